@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: talvero-gateway [serve] [OPTIONS]    serve the translation forms, the upload and\n"
     "                                            the update page\n"
-    "       talvero-gateway list [--database FILE]     print the uploaded pairs\n"
+    "       talvero-gateway list [--database FILE|URL] print the uploaded pairs\n"
     "       talvero-gateway passwd NAME [--users FILE] set NAME's upload password (read from\n"
     "                                                  standard input, one line)\n"
     "options:\n"
@@ -27,14 +28,16 @@ constexpr const char* kUsage =
     "  --port N              port (default 8730; 0 picks a free one)\n"
     "  --port-file FILE      write the port into FILE once listening\n"
     "  --apertium URL        Apertium translation service, APy's API (default\n"
-    "                        http://127.0.0.1:2737)\n"
-    "  --database FILE       SQLite database of the uploads (default talvero-uploads.sqlite)\n"
+    "                        http://127.0.0.1:2737); repeated, requests are spread over them\n"
+    "  --database FILE|URL   the uploads: an SQLite file (default talvero-uploads.sqlite) or a\n"
+    "                        PostgreSQL database, postgresql://USER:PASSWORD@HOST/DATABASE\n"
     "  --users FILE          users and password hashes (default talvero-users.txt)\n"
     "  --max-body BYTES      largest request body taken (default 65536)\n"
     "  --current-version N   version the update page announces (default 100000)\n"
     "  --threads N           requests served at once (default 16)\n"
     "  --warm CODE           translate one word of the pair CODE (e.g. es|en) at start, so\n"
-    "                        that the service has its pipeline ready; may repeat\n";
+    "                        that the service has its pipeline ready; may repeat; \"all\":\n"
+    "                        then every pair the service has, in the background\n";
 
 int Misuse(const std::string& message)
 {
@@ -83,7 +86,7 @@ std::string OneLine(const std::string& text)
 
 int List(const std::string& database)
 {
-    if (access(database.c_str(), R_OK) != 0) {
+    if (!UploadStore::IsServerAddress(database) && access(database.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "talvero-gateway: no database %s\n", database.c_str());
         return 1;
     }
@@ -123,7 +126,7 @@ int Passwd(const std::string& usersFile, const std::string& name)
 }
 
 int Serve(const GatewayConfig& config, const std::string& portFile,
-          const std::vector<ApertiumPair>& warm)
+          const std::vector<ApertiumPair>& warm, bool warmAll)
 {
     // Signals are taken by a thread of their own, so that the server stops cleanly.
     sigset_t stopSignals;
@@ -146,20 +149,30 @@ int Serve(const GatewayConfig& config, const std::string& portFile,
     }
     UserFile users(config.usersFile);
     int userCount = users.UserCount();
-    std::fprintf(
-        stderr, "talvero-gateway: serving on %s; Apertium at %s; uploads into %s; %s\n",
-        server.BaseAddress().c_str(), config.apertiumAddress.c_str(), config.databaseFile.c_str(),
-        userCount < 0 ? ("no users file " + config.usersFile + ": uploads are refused").c_str()
-                      : (std::to_string(userCount) + " users may upload").c_str());
+    std::fprintf(stderr, "talvero-gateway: serving on %s; Apertium at %s; uploads into %s; %s\n",
+                 server.BaseAddress().c_str(), config.apertiumAddress.c_str(),
+                 UploadStore::Shown(config.databaseFile).c_str(),
+                 userCount < 0
+                     ? ("no users file " + config.usersFile + ": uploads are refused").c_str()
+                     : (std::to_string(userCount) + " users may upload").c_str());
 
-    std::thread([warm, address = config.apertiumAddress] {
+    if (!server.StoreProblem().empty())
+        std::fprintf(stderr, "talvero-gateway: %s; uploads are refused until it answers\n",
+                     server.StoreProblem().c_str());
+
+    std::thread([warm, warmAll, address = config.apertiumAddress] {
+        auto start = std::chrono::steady_clock::now();
         ApertiumClient client(address);
-        for (const ApertiumPair& pair : warm) {
-            ApertiumResult r = client.Translate(pair, "hola");
-            if (r.kind != ApertiumResult::Kind::Ok)
-                std::fprintf(stderr, "talvero-gateway: warming %s: %s\n", pair.LangPair().c_str(),
-                             r.problem.c_str());
-        }
+        client.Warm(warm, warmAll, [](const std::string& problem) {
+            std::fprintf(stderr, "talvero-gateway: %s\n", problem.c_str());
+        });
+        // Said once, so that a starter (or a benchmark) knows when the pipelines are ready.
+        if (!warm.empty() || warmAll)
+            std::fprintf(
+                stderr, "talvero-gateway: warming done after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
     }).detach();
 
     std::thread([&server, stopSignals] {
@@ -191,6 +204,8 @@ int main(int argc, char** argv)
     GatewayConfig config;
     std::string portFile;
     std::vector<ApertiumPair> warm;
+    bool warmAll = false;
+    bool apertiumGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--help" || option == "-h") {
@@ -208,7 +223,9 @@ int main(int argc, char** argv)
         } else if (option == "--port-file") {
             portFile = value;
         } else if (option == "--apertium") {
-            config.apertiumAddress = value;
+            // Repeated: several services, each with every pair, share the translations.
+            config.apertiumAddress = (apertiumGiven ? config.apertiumAddress + " " : "") + value;
+            apertiumGiven = true;
         } else if (option == "--database") {
             config.databaseFile = value;
         } else if (option == "--users") {
@@ -223,6 +240,8 @@ int main(int argc, char** argv)
         } else if (option == "--threads") {
             if (!ParseNumber(value, 1, 256, number)) return Misuse("not a thread count: " + value);
             config.threads = static_cast<int>(number);
+        } else if (option == "--warm" && value == "all") {
+            warmAll = true;
         } else if (option == "--warm") {
             auto pair = PairFromGoogleCode(value);
             if (!pair) return Misuse("not a pair code like es|en: " + value);
@@ -234,5 +253,5 @@ int main(int argc, char** argv)
 
     if (command == "list") return List(config.databaseFile);
     if (command == "passwd") return Passwd(config.usersFile, name);
-    return Serve(config, portFile, warm);
+    return Serve(config, portFile, warm, warmAll);
 }
